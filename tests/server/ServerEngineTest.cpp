@@ -168,14 +168,17 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsDownOrSilentOrRefusesThePassw
     closed.close();
     QString wrong = uri();
     wrong.replace(qEnvironmentVariable("PGPASSWORD"), QStringLiteral("not-the-secret-7319"));
+    // The clerk reads the reason in the regional language (C here: English); the log has
+    // the server's own words. No password in either.
+    const QString down = QStringLiteral("could not be established"), other = QStringLiteral("could not be opened");
     const struct {
-        QString location;
-        const char* reason;
+        QString location, told;
+        const char* logged;
     } cases[] = {
-        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(closedPort), "Connection refused"},
-        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()), "timeout"},
-        {wrong, "password authentication failed"},
-        {serverUri("postgres"), "not a stock database, no table OPERACIONES"},
+        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(closedPort), down, "Connection refused"},
+        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()), down, "timeout"},
+        {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
+        {serverUri("postgres"), other, "not a stock database, no table OPERACIONES"},
     };
     LogFile log;
     for (const auto& c : cases) {
@@ -188,8 +191,8 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsDownOrSilentOrRefusesThePassw
         EXPECT_LT(timer.elapsed(), 8000);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].style, 4112);
-        EXPECT_TRUE(boxes.shown[0].text.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
-            << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(c.told)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(log.text().contains(QLatin1String(c.logged), Qt::CaseInsensitive)) << log.text().toStdString();
         for (const char* secret : {"secret-4471", "not-the-secret-7319"})
             EXPECT_FALSE(boxes.shown[0].text.contains(QLatin1String(secret)));
     }
