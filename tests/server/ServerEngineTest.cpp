@@ -170,7 +170,7 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsDownOrSilentOrRefusesThePassw
     wrong.replace(qEnvironmentVariable("PGPASSWORD"), QStringLiteral("not-the-secret-7319"));
     // The clerk reads the reason in the regional language (C here: English); the log has
     // the server's own words. No password in either.
-    const QString down = QStringLiteral("could not be established"), other = QStringLiteral("could not be opened");
+    const QString down = QStringLiteral("could not be established");
     const struct {
         QString location, told;
         const char* logged;
@@ -178,7 +178,8 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsDownOrSilentOrRefusesThePassw
         {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(closedPort), down, "Connection refused"},
         {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()), down, "timeout"},
         {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
-        {serverUri("postgres"), other, "not a stock database, no table OPERACIONES"},
+        {serverUri("postgres"), QStringLiteral("has no table 'OPERACIONES'"),
+         "not a stock database, no table OPERACIONES"},
     };
     LogFile log;
     for (const auto& c : cases) {
