@@ -29,19 +29,28 @@ QString shown(const Recordset& rs) {
         for (const QVariant& v : row)
             cells << (v.isNull() ? QStringLiteral("null")
                                  : QStringLiteral("%1:%2").arg(QLatin1String(v.typeName()),
-                                                              v.metaType().id() == QMetaType::QDateTime
-                                                                  ? v.toDateTime().toString(Qt::ISODate)
-                                                                  : v.toString()));
+                                                               v.metaType().id() == QMetaType::QDateTime
+                                                                   ? v.toDateTime().toString(Qt::ISODate)
+                                                                   : v.toString()));
         lines << cells.join(QLatin1Char(','));
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-sql::NewCancellation cancellationOf(const QString& intndc, int artino, const QString& extnro, int extitm,
-                                    int linord, const QString& quantity, const QString& artord) {
-    return {QString::number(linord), intndc, QString::number(artino), QStringLiteral("0"), quantity,
-            QStringLiteral("EXP"), QStringLiteral("CER"), QStringLiteral("31/12/2027"), artord, extnro,
-            QString::number(extitm), QStringLiteral("06/12/2026 08:15:00")};
+sql::NewCancellation cancellationOf(const QString& intndc, int artino, const QString& extnro, int extitm, int linord,
+                                    const QString& quantity, const QString& artord) {
+    return {QString::number(linord),
+            intndc,
+            QString::number(artino),
+            QStringLiteral("0"),
+            quantity,
+            QStringLiteral("EXP"),
+            QStringLiteral("CER"),
+            QStringLiteral("31/12/2027"),
+            artord,
+            extnro,
+            QString::number(extitm),
+            QStringLiteral("06/12/2026 08:15:00")};
 }
 
 // What a clerk's day writes, in an order no key follows, then what every screen reads.
@@ -69,11 +78,19 @@ QStringList sameDay(clConexion& cn) {
     EXPECT_EQ(cn.Execute(), 1);
     const sql::ArticleKey a{"d-1", 1, 0};
     const sql::Statement reads[] = {
-        sql::declarationsByDate(), sql::articlesOfDeclaration("d-1"), sql::article(a),
-        sql::cancellationsOfArticle(a), sql::cancellationsOfItem({"Exp-1", 2}),
-        sql::cancellationsWithArticles({"EXP-1", 2}), sql::listingOfDeclaration("exp-1"),
-        sql::countCancellation(a, {"exp-2", 1}), sql::maxLineOrder({"EXP-1", 2}), sql::sumCancelled(a),
-        sql::availableOfArticle(a), sql::cancellation(a, {"exp-1", 1}), sql::countDeclaration("d-3"),
+        sql::declarationsByDate(),
+        sql::articlesOfDeclaration("d-1"),
+        sql::article(a),
+        sql::cancellationsOfArticle(a),
+        sql::cancellationsOfItem({"Exp-1", 2}),
+        sql::cancellationsWithArticles({"EXP-1", 2}),
+        sql::listingOfDeclaration("exp-1"),
+        sql::countCancellation(a, {"exp-2", 1}),
+        sql::maxLineOrder({"EXP-1", 2}),
+        sql::sumCancelled(a),
+        sql::availableOfArticle(a),
+        sql::cancellation(a, {"exp-1", 1}),
+        sql::countDeclaration("d-3"),
     };
     QStringList seen;
     for (const auto& r : reads) {
@@ -82,8 +99,8 @@ QStringList sameDay(clConexion& cn) {
         EXPECT_TRUE(cn.GetRecordset(rs)) << r.text.toStdString() << ": " << cn.lastError().toStdString();
         seen << shown(rs);
     }
-    for (const char* text : {"select ARTNCM as pNcm, ArtNro from ARTICULOS order by ARTNCM",
-                             "select * from CANCELACIONES"}) {
+    for (const char* text :
+         {"select ARTNCM as pNcm, ArtNro from ARTICULOS order by ARTNCM", "select * from CANCELACIONES"}) {
         Recordset rs;
         cn.setSql(QString::fromLatin1(text));
         EXPECT_TRUE(cn.GetRecordset(rs)) << text << ": " << cn.lastError().toStdString();
@@ -175,7 +192,8 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsDownOrSilentOrRefusesThePassw
         QString location, told;
         const char* logged;
     } cases[] = {
-        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(closedPort), down, "Connection refused"},
+        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(closedPort), down,
+         "Connection refused"},
         {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()), down, "timeout"},
         {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
         {serverUri("postgres"), QStringLiteral("has no table 'OPERACIONES'"),
