@@ -53,12 +53,68 @@ TEST(ServerSql, ColumnNamesComeBackAsTheFileGivesThem) {
               (QStringList{"Cantidad", "ARTNRO", "Quoted"}));
 }
 
-TEST(ServerSql, OnlyServerUrisNameAServerAndNoPasswordIsShown) {
-    EXPECT_TRUE(isServerUri("postgresql://clerk:secret@server:5432/stock"));
-    EXPECT_TRUE(isServerUri(" POSTGRES://server/stock"));
-    EXPECT_FALSE(isServerUri("stock.db"));
-    EXPECT_FALSE(isServerUri("/srv/postgresql://x"));
-    EXPECT_EQ(withoutPassword("postgresql://clerk:secret@server:5432/stock?sslmode=require"),
-              "postgresql://clerk@server:5432/stock?sslmode=require");
+TEST(ServerSql, ServerLocationsAreToldFromFilePaths) {
+    const struct {
+        QString location;
+        bool server;
+        QString notAFile; // part of why it cannot be a file path; "" when it can
+    } cases[] = {
+        {"postgresql://clerk@server:5432/stock", true, "names a server"},
+        {" POSTGRES://server/stock", true, "names a server"},
+        {"PostgreSQL://clerk@server/stock", true, "names a server"},
+        {"host=server dbname=stock user=clerk", true, "names a server"},
+        {"  dbname = stock", true, "names a server"},
+        {"stock.db", false, ""},
+        {"/srv/aduana/stock.db", false, ""},
+        {"/srv/postgresql://x", false, ""},
+        {"/srv/a=b.db", false, ""},
+        {"C:/stock.db", false, ""},
+        {"--help", false, "is an option"},
+        {"", false, "no file named"},
+        {"postgresq://clerk@server/stock", false, "neither a file path nor"},
+        {"postgresql:/server/stock", false, "neither a file path nor"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isServerLocation(c.location), c.server) << c.location.toStdString();
+        if (c.notAFile.isEmpty())
+            EXPECT_EQ(notAFilePath(c.location), "") << c.location.toStdString();
+        else
+            EXPECT_TRUE(notAFilePath(c.location).contains(c.notAFile))
+                << c.location.toStdString() << ": " << notAFilePath(c.location).toStdString();
+    }
+    // libpq knows the scheme only in lower case; anything else it would take for a name.
+    EXPECT_EQ(libpqLocation(" POSTGRESQL://Clerk@Server/Stock "), "postgresql://Clerk@Server/Stock");
+    EXPECT_EQ(libpqLocation("host=Server"), "host=Server");
+}
+
+TEST(ServerSql, NoPasswordIsShownInAnyFormLibpqTakes) {
+    const struct {
+        QString location, shown;
+    } cases[] = {
+        {"postgresql://clerk:hunter22@server:5432/stock?sslmode=require",
+         "postgresql://clerk@server:5432/stock?sslmode=require"},
+        {"POSTGRES://clerk:hunter22@server/stock", "POSTGRES://clerk@server/stock"},
+        {"postgresql://clerk@server/stock?password=hunter22&sslmode=require",
+         "postgresql://clerk@server/stock?password=***&sslmode=require"},
+        {"postgresql://server/stock?sslmode=require&PassWord=hunter22",
+         "postgresql://server/stock?sslmode=require&PassWord=***"},
+        {"postgresql://server/stock?sslpassword=hunter22", "postgresql://server/stock?sslpassword=***"},
+        {"postgresql://clerk:hunter22@[::1:5440/stock", "postgresql://clerk@[::1:5440/stock"},
+        {"postgresq://clerk:hunter22@server/stock", "postgresq://clerk@server/stock"},
+        {"host=server password=hunter22 dbname=stock", "host=server password=*** dbname=stock"},
+        {"host=server password = 'hunter 22\\' x' dbname=stock", "host=server password = *** dbname=stock"},
+        {"host=server password=hun\\ ter22 dbname=stock", "host=server password=*** dbname=stock"},
+        {"host=server dbname=stock", "host=server dbname=stock"},
+        {"stock.db", "stock.db"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withoutPassword(c.location), c.shown) << c.location.toStdString();
     EXPECT_FALSE(withoutPassword("postgresql://clerk:se%20cret@server/stock").contains("cret"));
+
+    // An engine that quotes the location, or only a piece of the password, in its own words.
+    const QString uri = "postgresql://clerk:hun%zzter22@server/stock";
+    const QString said = "invalid percent-encoded token: \"hun%zzter22\" in \"" + uri + "\"";
+    EXPECT_FALSE(hidePasswords(said, uri).contains("ter22")) << hidePasswords(said, uri).toStdString();
+    EXPECT_FALSE(hidePasswords("password authentication failed for hunter 22'", "password='hunter 22\\''")
+                     .contains("hunter 22"));
 }
