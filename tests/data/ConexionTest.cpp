@@ -111,6 +111,41 @@ TEST(clConexion, ConnectOpensOnlyStockDatabasesAndCreatesNoFile) {
     EXPECT_EQ(entries(folder), before);
 }
 
+// A location's password, in any form libpq takes and however the location is mistyped,
+// reaches neither the clerk nor the log; libpq's keywords name a server, never a file.
+TEST(clConexion, ALocationsPasswordReachesNeitherTheClerkNorTheLog) {
+    const QString locations[] = {
+        "postgresq://clerk:hunter22@server/stock", // a file path to the library: not found
+        "POSTGRESQL://clerk:hunter22@127.0.0.1:1/stock",
+        "postgresql://clerk:hunter22@[::1:5440/stock",
+        "postgresql://clerk@127.0.0.1:1/stock?password=hunter22",
+        "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock",
+    };
+    for (const QString& location : locations) {
+        for (const char* locale : {"es_AR", "en_US"}) {
+            SCOPED_TRACE(location.toStdString() + " " + locale);
+            ScopedLocale regional{QLocale(QString::fromLatin1(locale))};
+            CapturedLog log;
+            clConexion cn;
+            cn.setConnectionString(jetConnectionString(location));
+            try {
+                cn.Connect();
+                ADD_FAILURE() << "connected";
+            } catch (const RuntimeError& e) {
+                EXPECT_FALSE(e.description.contains("hunter22")) << e.description.toStdString();
+            }
+            EXPECT_FALSE(cn.lastError().isEmpty());
+            EXPECT_FALSE(cn.lastError().contains("hunter22")) << cn.lastError().toStdString();
+            EXPECT_FALSE(log.text().isEmpty());
+            EXPECT_FALSE(log.text().contains("hunter22")) << log.text().toStdString();
+            // A server's keywords are not a file path: the server is tried, not a file.
+            if (location.startsWith(u"host=")) {
+                EXPECT_TRUE(cn.lastError().contains("127.0.0.1")) << cn.lastError().toStdString();
+            }
+        }
+    }
+}
+
 // The words of a server's client library, for the failures a test cannot stage without a
 // server of its own (a refused password, a database the server does not have).
 TEST(clConexion, ServerFailuresAreToldByTheirKind) {
