@@ -89,7 +89,7 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
         {{"init", "POSTGRESQL://clerk:hunter22@127.0.0.1:1/stock"}, 1, "127.0.0.1"},
         {{"init", "postgresql://clerk:hunter22@[::1:5440/stock"}, 1, "IPv6"},
         {{"sql", "postgresql://clerk@127.0.0.1:1/stock?password=hunter22", "select 1"}, 1, "127.0.0.1"},
-        {{"upgrade", "postgresql://clerk:hunter22@127.0.0.1:1/stock"}, 1, "is a server"},
+        {{"upgrade", "postgresql://clerk:hunter22@127.0.0.1:1/stock"}, 1, "127.0.0.1"},
         {{"check", "password='hunter22' host=127.0.0.1 port=1"}, 1, "127.0.0.1"},
         {{"copy", "missing.db", "host=127.0.0.1 port=1 password=hunter22"}, 1, "no such database file: missing.db"},
         {{"copy", "host=127.0.0.1 port=1 password=hunter22", "back.db"}, 1, "127.0.0.1"},
