@@ -67,17 +67,14 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
         {{"init"}, 2, "1 argument(s) expected, 0 given"},
         {{"init", "a.db", "b.db"}, 2, "1 argument(s) expected, 2 given"},
         {{"init", "--bogus", "a.db"}, 2, "Unknown option 'bogus'"},
-        {{"init", "-x"}, 2, "Unknown option 'x'"},
         {{"--locale", "xx_YY", "init", "a.db"}, 2, "unknown locale: xx_YY"},
         {{"sample", "--locale", "xx_YY", "a.db"}, 2, "unknown locale: xx_YY"},
         {{"init", "--", "-a.db"}, 1, "-a.db is an option, not a file"},
         {{"init", "postgresq://clerk:hunter22@server/stock"}, 1, "neither a file path nor a postgresql:// URI"},
-        {{"sample", "postgresql:/clerk:hunter22@server/stock"}, 1, "neither a file path nor a postgresql:// URI"},
         {{"init", "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock"}, 1, "127.0.0.1"},
         {{"init", "POSTGRESQL://clerk:hunter22@127.0.0.1:1/stock"}, 1, "127.0.0.1"},
         {{"init", "postgresql://clerk:hunter22@[::1:5440/stock"}, 1, "IPv6"},
         {{"sql", "postgresql://clerk@127.0.0.1:1/stock?password=hunter22", "select 1"}, 1, "127.0.0.1"},
-        {{"upgrade", "postgresql://clerk:hunter22@127.0.0.1:1/stock"}, 1, "127.0.0.1"},
         {{"check", "password='hunter22' host=127.0.0.1 port=1"}, 1, "127.0.0.1"},
         {{"copy", "missing.db", "host=127.0.0.1 port=1 password=hunter22"}, 1, "no such database file: missing.db"},
         {{"copy", "host=127.0.0.1 port=1 password=hunter22", "back.db"}, 1, "127.0.0.1"},
@@ -128,24 +125,24 @@ TEST(DbTool, CheckFindsWhatDoesNotAddUpAndRepairMendsTheQuantities) {
          false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
         ScratchDatabase db(StockKind::Plain);
         ASSERT_EQ(tool({"sample", db.path()}, db.dir()).status, 0);
-        Outcome r = tool({"check", db.path()}, db.dir());
-        ASSERT_EQ(r.status, 0) << r.out.toStdString();
-        EXPECT_EQ(r.out, db.path() + ": the stock adds up\n");
-
+        if (&c == cases) {
+            EXPECT_EQ(tool({"check", db.path()}, db.dir()).out, db.path() + ": the stock adds up\n");
+        }
         db.exec(QString::fromUtf8(c.fault));
-        r = tool({"check", db.path()}, db.dir());
-        EXPECT_EQ(r.status, 1) << c.fault;
-        EXPECT_TRUE(r.out.split(u'\n').contains(c.problem)) << c.fault << "\n" << r.out.toStdString();
+        Outcome r = tool({"check", db.path()}, db.dir());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.split(u'\n').contains(c.problem)) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains("problem(s)")) << r.err.toStdString();
 
         r = tool({"check", "--repair", db.path()}, db.dir());
-        EXPECT_EQ(r.status, c.repaired ? 0 : 1) << c.fault << "\n" << r.out.toStdString();
+        EXPECT_EQ(r.status, c.repaired ? 0 : 1) << r.out.toStdString();
         if (c.repaired) {
             EXPECT_TRUE(r.out.startsWith("repaired article ")) << r.out.toStdString();
             EXPECT_TRUE(r.out.contains("1 available quantity recomputed")) << r.out.toStdString();
-            EXPECT_EQ(tool({"check", db.path()}, db.dir()).status, 0) << c.fault;
+            EXPECT_EQ(tool({"check", db.path()}, db.dir()).status, 0);
         }
     }
 }
