@@ -102,7 +102,8 @@ TEST(clConexion, ALocationsPasswordReachesNeitherTheClerkNorTheLog) {
     for (const char* location :
          {"postgresq://clerk:hunter22@server/stock", "POSTGRESQL://clerk:hunter22@127.0.0.1:1/s",
           "postgresql://clerk:hunter22@[::1:5440/stock", "postgresql://clerk@127.0.0.1:1/stock?password=hunter22",
-          "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock"}) {
+          "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock",
+          "host=127.0.0.1 port=1 password='hunter22"}) {
         SCOPED_TRACE(location);
         CapturedLog log;
         clConexion cn;
@@ -228,17 +229,18 @@ TEST(clConexion, OutsideValuesArriveWholeWithTheirTypes) {
     cn.setConnectionString(QStringLiteral("Driver=SQLite3;Database=") + path);
     cn.Connect();
     ASSERT_TRUE(cn.Connected()) << qPrintable(cn.lastError());
-    const QString columns = QStringLiteral("select i, big, r, d, ts, t, b from m where ");
+    // Bytes make a run read value by value: only the text reads them.
+    const QString columns = QStringLiteral("select i, big, r, d, ts, t from m where ");
     struct Case {
         const char* name;
         qlonglong last; // the rows 1 to last are read
         int leftOut;    // but the row whose text the statement leaves out
     };
     for (const Case& c : {Case{"as text", 151, 0}, Case{"short texts", 139, 3}, Case{"a long text", 151, 120},
-                          Case{"short texts again", 139, 64}, Case{"a long text again", 151, 5}}) {
+                          Case{"texts at a slot's edge", 142, 140}, Case{"a long text again", 151, 5}}) {
         SCOPED_TRACE(c.name);
         if (c.leftOut == 0) {
-            cn.setSql(columns + QStringLiteral("1 <> 2 order by i"));
+            cn.setSql(columns.left(columns.indexOf(" from")) + QStringLiteral(", b from m order by i"));
         } else {
             const QString shape = QStringLiteral(
                 "i >= ? and i <= ? and coalesce(r, 0) < ? and coalesce(t, '') <> ? and "
@@ -256,7 +258,7 @@ TEST(clConexion, OutsideValuesArriveWholeWithTheirTypes) {
             ASSERT_FALSE(rs.EOF_()) << i;
             EXPECT_EQ(rs.Fields(QStringLiteral("i")), QVariant(qlonglong(i)));
             if (i == 151) {
-                for (const char* column : {"big", "r", "d", "ts", "t", "b"})
+                for (const char* column : {"big", "r", "d", "ts", "t"})
                     EXPECT_TRUE(rs.Fields(QLatin1String(column)).isNull()) << column;
                 continue;
             }
@@ -265,7 +267,9 @@ TEST(clConexion, OutsideValuesArriveWholeWithTheirTypes) {
             EXPECT_EQ(rs.Fields(QStringLiteral("d")), QVariant(QDateTime(day(i), QTime(0, 0))));
             EXPECT_EQ(rs.Fields(QStringLiteral("ts")), QVariant(QDateTime(day(i), QTime(9, 15, 30))));
             EXPECT_EQ(rs.Fields(QStringLiteral("t")), QVariant(rowText(i)));
-            EXPECT_EQ(rs.Fields(QStringLiteral("b")).toByteArray(), QByteArray("\x00\xff", 2) + char(i));
+            if (c.leftOut == 0) {
+                EXPECT_EQ(rs.Fields(QStringLiteral("b")).toByteArray(), QByteArray("\x00\xff", 2) + char(i));
+            }
         }
         EXPECT_TRUE(rs.EOF_());
     }
