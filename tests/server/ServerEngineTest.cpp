@@ -1,7 +1,7 @@
-// The stock on a PostgreSQL server: saves that keep what their statements wrote before
-// one failed, and a server in trouble: silent, refusing the password, holding a lock past
-// the saves' timeout, frozen in the middle of a call, or dropping the connection in the
-// middle of a save.
+// The stock on a PostgreSQL server in trouble: a statement of a save that fails keeps
+// what the statements before it wrote; a server that is silent, refuses the password,
+// holds a lock past the saves' timeout, freezes in the middle of a call or drops the
+// connection fails the call with the reason logged, and the next call connects again.
 #include "FaultSupport.h"
 #include "MeetingSaves.h"
 #include "ServerStock.h"
@@ -19,108 +19,8 @@ using namespace quendarx::test;
 
 namespace {
 
-clConexion& connectedTo(clConexion& cn, const QString& location) {
-    cn.setConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + location);
-    cn.Connect();
-    return cn;
-}
-
-class ServerEngine : public ServerStock {
-protected:
-    // Drops the library's connections to this database, as a restarted server does.
-    void dropConnections() {
-        exec("select pg_terminate_backend(pid) from pg_stat_activity where application_name = 'quendarx' "
-             "and datname = current_database()");
-    }
-};
-
-} // namespace
-
-TEST_F(ServerEngine, AFailedStatementInASaveKeepsWhatTheStatementsBeforeItWrote) {
-    clConexion cn;
-    ASSERT_TRUE(connectedTo(cn, uri()).BeginTransaction());
-    cn.setSql(sql::insertDeclaration("1", "D-1", "Primera", "15/01/2026"));
-    EXPECT_EQ(cn.Execute(), 1);
-    cn.setSql(sql::insertDeclaration("1", "d-1", "La misma en minúsculas", "15/01/2026"));
-    EXPECT_EQ(cn.Execute(), 0);
-    EXPECT_TRUE(cn.lastError().contains("23505")) << cn.lastError().toStdString(); // unique violation
-    EXPECT_TRUE(cn.InTransaction());
-    cn.setSql(sql::insertDeclaration("2", "D-2", "Segunda", "16/01/2026"));
-    EXPECT_EQ(cn.Execute(), 1);
-    EXPECT_TRUE(cn.CommitTransaction());
-    EXPECT_EQ(query("select INTNDC from OPERACIONES order by qx_row"), (QStringList{"D-1", "D-2"}));
-}
-
-TEST_F(ServerEngine, ASaveCutOffByALostConnectionLeavesNothingAndTheNextCallGoesOn) {
-    clConexion cn;
-    connectedTo(cn, uri());
-    // Restarted between two calls: the next call connects again and runs.
-    dropConnections();
-    Recordset rs;
-    cn.setSql(sql::countDeclaration("D-1"));
-    ASSERT_TRUE(cn.GetRecordset(rs)) << cn.lastError().toStdString();
-    EXPECT_EQ(rs.Fields("Cant").toInt(), 0);
-    // Lost in the middle of a save: every later statement fails (on a new connection it
-    // would be written outside the save's transaction), the commit too, none of it stays.
-    ASSERT_TRUE(cn.BeginTransaction());
-    cn.setSql(sql::insertDeclaration("1", "D-1", "Primera", "15/01/2026"));
-    EXPECT_EQ(cn.Execute(), 1);
-    dropConnections();
-    for (const char* code : {"D-2", "D-3"}) {
-        cn.setSql(sql::insertDeclaration("2", code, "Segunda", "16/01/2026"));
-        EXPECT_EQ(cn.Execute(), 0) << code;
-        EXPECT_FALSE(cn.InTransaction());
-    }
-    EXPECT_FALSE(cn.CommitTransaction());
-    EXPECT_EQ(query("select count(*) from OPERACIONES"), QStringList{"0"});
-    // And the next save connects again (once, before its transaction).
-    ASSERT_TRUE(cn.BeginTransaction()) << cn.lastError().toStdString();
-    cn.setSql(sql::insertDeclaration("4", "D-4", "Cuarta", "17/01/2026"));
-    EXPECT_EQ(cn.Execute(), 1);
-    EXPECT_TRUE(cn.CommitTransaction());
-    EXPECT_EQ(query("select INTNDC from OPERACIONES"), QStringList{"D-4"});
-}
-
-TEST_F(ServerEngine, ConectarDbReportsAServerThatIsSilentOrRefusesThePasswordOrHoldsNoStock) {
-    QTcpServer silent; // takes connections and never answers
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QString wrong = uri();
-    wrong.replace(qEnvironmentVariable("PGPASSWORD"), QStringLiteral("not-the-secret-7319"));
-    // The clerk reads the reason in the regional language (C here: English); the log has
-    // the server's own words. No password in either.
-    const struct {
-        QString location, told;
-        const char* logged;
-    } cases[] = {
-        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()),
-         QStringLiteral("could not be established"), "timeout"},
-        {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
-        {serverUri("postgres"), QStringLiteral("has no table 'OPERACIONES'"),
-         "not a stock database, no table OPERACIONES"},
-    };
-    LogFile log;
-    for (const auto& c : cases) {
-        RecordingMessageBoxes boxes;
-        clcancelMain cm;
-        cm.Ubicacion_Base_Datos(c.location);
-        QElapsedTimer timer;
-        timer.start();
-        EXPECT_FALSE(cm.Conectar_DB());
-        EXPECT_LT(timer.elapsed(), 8000);
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].style, 4112);
-        EXPECT_TRUE(boxes.shown[0].text.contains(c.told)) << boxes.shown[0].text.toStdString();
-        EXPECT_TRUE(log.text().contains(QLatin1String(c.logged), Qt::CaseInsensitive)) << log.text().toStdString();
-        for (const QString& said : {boxes.shown[0].text, log.text()})
-            EXPECT_FALSE(said.contains("secret-4471") || said.contains("not-the-secret-7319")) << said.toStdString();
-    }
-    resetLibraryState();
-}
-
-namespace {
-
 // The clerk of this process at article D-1 1/0 (10 available) on the server.
-class ServerTrouble : public ServerStock {
+class ServerEngine : public ServerStock {
 protected:
     void SetUp() override {
         ServerStock::SetUp();
@@ -139,6 +39,16 @@ protected:
     // Registers `quantity` of the article against the host's item; true when it saved.
     bool registerQuantity(const QString& quantity, const std::function<void(Form&)>& beforeF11 = {}) {
         return pressF11(frmRelArt::instance(), {{"txtDescuento", quantity}, {"txtARTVEN", "31/12/2027"}}, beforeF11);
+    }
+    static clConexion& cn() { return basGlobal().conexionLocal(); }
+    int declarations(const QString& code) {
+        Recordset rs;
+        cn().setSql(sql::countDeclaration(code));
+        return cn().GetRecordset(rs) ? rs.Fields("Cant").toInt() : -1;
+    }
+    bool insertDeclaration(const QString& code) {
+        cn().setSql(sql::insertDeclaration("2", code, "Segunda", "16/01/2026"));
+        return cn().Execute() == 1;
     }
 
     ScopedLocale locale{esAR()};
@@ -162,7 +72,89 @@ struct FrozenBackend {
 
 } // namespace
 
-TEST_F(ServerTrouble, AStatementRefusedAfterWaitingForALockLogsTheServersReason) {
+TEST_F(ServerEngine, AFailedStatementInASaveKeepsWhatTheStatementsBeforeItWrote) {
+    cn().Connect();
+    ASSERT_TRUE(cn().BeginTransaction());
+    EXPECT_TRUE(insertDeclaration("D-2"));
+    EXPECT_FALSE(insertDeclaration("d-2"));
+    EXPECT_TRUE(cn().lastError().contains("23505")) << cn().lastError().toStdString(); // unique violation
+    EXPECT_TRUE(cn().InTransaction());
+    EXPECT_TRUE(insertDeclaration("D-3"));
+    EXPECT_TRUE(cn().CommitTransaction());
+    EXPECT_EQ(query("select INTNDC from OPERACIONES order by qx_row"), (QStringList{"D-1", "D-2", "D-3"}));
+}
+
+TEST_F(ServerEngine, AServerNotReachedOrLostIsTriedAgainAtTheNextCallAndASaveCutOffLeavesNothing) {
+    const QString database = QUrl(uri()).path().mid(1);
+    auto allowConnections = [&](bool allow) {
+        const QString sql =
+            QStringLiteral("alter database %1 allow_connections %2").arg(database, allow ? "true" : "false");
+        EXPECT_EQ(QProcess::execute("psql", {"-X", "-q", "-d", serverUri("postgres"), "-c", sql}), 0);
+    };
+    auto dropConnections = [&] {
+        exec("select pg_terminate_backend(pid) from pg_stat_activity where application_name = 'quendarx' "
+             "and datname = current_database()");
+    };
+    allowConnections(false);
+    EXPECT_THROW(cn().Connect(), RuntimeError);
+    EXPECT_EQ(declarations("D-1"), -1);
+    allowConnections(true);
+    EXPECT_EQ(declarations("D-1"), 1) << cn().lastError().toStdString();
+    // Restarted between two calls: the next call connects again.
+    dropConnections();
+    EXPECT_EQ(declarations("D-1"), 1) << cn().lastError().toStdString();
+    // Lost in the middle of a save: every later statement fails (on a new connection it
+    // would be written outside the save's transaction), the commit too, none of it stays.
+    ASSERT_TRUE(cn().BeginTransaction());
+    EXPECT_TRUE(insertDeclaration("D-2"));
+    dropConnections();
+    for (const char* code : {"D-3", "D-4"}) {
+        EXPECT_FALSE(insertDeclaration(code)) << code;
+        EXPECT_FALSE(cn().InTransaction());
+    }
+    EXPECT_FALSE(cn().CommitTransaction());
+    EXPECT_EQ(query("select count(*) from OPERACIONES"), QStringList{"1"});
+    // The next save connects again (once, before its transaction).
+    EXPECT_TRUE(registerQuantity("4"));
+    EXPECT_EQ(query("select ARTDSC from ARTICULOS"), QStringList{"6"});
+}
+
+TEST_F(ServerEngine, ConectarDbReportsAServerThatIsSilentOrRefusesThePasswordOrHoldsNoStock) {
+    QTcpServer silent; // takes connections and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QString wrong = uri();
+    wrong.replace(qEnvironmentVariable("PGPASSWORD"), QStringLiteral("not-the-secret-7319"));
+    // The clerk reads the reason in the regional language (C here: English); the log has
+    // the server's own words. No password in either.
+    ScopedLocale english(QLocale::c());
+    const struct {
+        QString location, told;
+        const char* logged;
+    } cases[] = {
+        {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()),
+         QStringLiteral("could not be established"), "timeout"},
+        {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
+        {serverUri("postgres"), QStringLiteral("has no table 'OPERACIONES'"),
+         "not a stock database, no table OPERACIONES"},
+    };
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        clcancelMain cm;
+        cm.Ubicacion_Base_Datos(c.location);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(cm.Conectar_DB());
+        EXPECT_LT(timer.elapsed(), 8000);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].style, 4112);
+        EXPECT_TRUE(boxes.shown[0].text.contains(c.told)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(log.text().contains(QLatin1String(c.logged), Qt::CaseInsensitive)) << log.text().toStdString();
+        for (const QString& said : {boxes.shown[0].text, log.text()})
+            EXPECT_FALSE(said.contains("secret-4471") || said.contains("not-the-secret-7319")) << said.toStdString();
+    }
+}
+
+TEST_F(ServerEngine, AStatementRefusedAfterWaitingForALockLogsTheServersReason) {
     // Another program keeps the article locked past the saves' lock timeout.
     QProcess holder;
     holder.start("psql", {"-X", "-q", "-d", uri()});
@@ -171,7 +163,7 @@ TEST_F(ServerTrouble, AStatementRefusedAfterWaitingForALockLogsTheServersReason)
     while (!out.contains("LOCKED") && holder.waitForReadyRead(10000))
         out += holder.readAllStandardOutput();
     ASSERT_TRUE(out.contains("LOCKED"));
-    basGlobal().conexionLocal().Connect();
+    cn().Connect();
     EXPECT_FALSE(registerQuantity("4"));
     holder.kill();
     holder.waitForFinished(5000);
@@ -179,16 +171,15 @@ TEST_F(ServerTrouble, AStatementRefusedAfterWaitingForALockLogsTheServersReason)
     EXPECT_TRUE(log.text().contains("lock timeout (SQLSTATE 55P03)")) << log.text().toStdString();
 }
 
-TEST_F(ServerTrouble, ABackendThatStopsAnsweringFailsTheSaveWithinTenSecondsAndTheNextSaveGoesOn) {
-    clConexion& conexion = basGlobal().conexionLocal();
-    conexion.Connect();
+TEST_F(ServerEngine, ABackendThatStopsAnsweringFailsTheSaveWithinTenSecondsAndTheNextSaveGoesOn) {
+    cn().Connect();
     std::unique_ptr<FrozenBackend> frozen;
     QElapsedTimer timer;
     // The screen has read the article; its save finds the backend frozen.
     EXPECT_FALSE(registerQuantity("4", [&](Form&) {
         Recordset rs;
-        conexion.setSql(QStringLiteral("select pg_backend_pid() as PID"));
-        frozen = std::make_unique<FrozenBackend>(conexion.GetRecordset(rs) ? rs.Fields("PID").toLongLong() : 0);
+        cn().setSql(QStringLiteral("select pg_backend_pid() as PID"));
+        frozen = std::make_unique<FrozenBackend>(cn().GetRecordset(rs) ? rs.Fields("PID").toLongLong() : 0);
         timer.start();
     }));
     ASSERT_TRUE(frozen && frozen->stopped);
@@ -200,25 +191,5 @@ TEST_F(ServerTrouble, ABackendThatStopsAnsweringFailsTheSaveWithinTenSecondsAndT
     // Thawed: the next registration connects again and saves.
     EXPECT_TRUE(registerQuantity("4"));
     EXPECT_EQ(query("select count(*), sum(ARTCDS) from CANCELACIONES"), QStringList{"1|4"});
-    EXPECT_EQ(query("select ARTDSC from ARTICULOS"), QStringList{"6"});
-}
-
-TEST_F(ServerTrouble, AStockNotReachedWhenConnectingIsTriedAgainAtTheNextCall) {
-    const QString database = QUrl(uri()).path().mid(1);
-    auto allowConnections = [&](bool allow) {
-        const QString sql =
-            QStringLiteral("alter database %1 allow_connections %2").arg(database, allow ? "true" : "false");
-        EXPECT_EQ(QProcess::execute("psql", {"-X", "-q", "-d", serverUri("postgres"), "-c", sql}), 0);
-    };
-    allowConnections(false);
-    clConexion& conexion = basGlobal().conexionLocal();
-    EXPECT_THROW(conexion.Connect(), RuntimeError);
-    Recordset rs;
-    conexion.setSql(sql::countDeclaration("D-1"));
-    EXPECT_FALSE(conexion.GetRecordset(rs));
-    allowConnections(true);
-    ASSERT_TRUE(conexion.GetRecordset(rs)) << conexion.lastError().toStdString();
-    EXPECT_EQ(rs.Fields("Cant").toInt(), 1);
-    EXPECT_TRUE(registerQuantity("4"));
     EXPECT_EQ(query("select ARTDSC from ARTICULOS"), QStringList{"6"});
 }
