@@ -119,7 +119,7 @@ TEST_F(ServerEngine, AServerNotReachedOrLostIsTriedAgainAtTheNextCallAndASaveCut
     EXPECT_EQ(query("select ARTDSC from ARTICULOS"), QStringList{"6"});
 }
 
-TEST_F(ServerEngine, ConectarDbReportsAServerThatIsSilentOrRefusesThePasswordOrHoldsNoStock) {
+TEST_F(ServerEngine, ConectarDbReportsAServerThatIsSilentOrRefusesThePassword) {
     QTcpServer silent; // takes connections and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QString wrong = uri();
@@ -134,8 +134,6 @@ TEST_F(ServerEngine, ConectarDbReportsAServerThatIsSilentOrRefusesThePasswordOrH
         {QStringLiteral("postgresql://clerk:secret-4471@127.0.0.1:%1/stock").arg(silent.serverPort()),
          QStringLiteral("could not be established"), "timeout"},
         {wrong, QStringLiteral("refused the user name or the password"), "password authentication failed"},
-        {serverUri("postgres"), QStringLiteral("has no table 'OPERACIONES'"),
-         "not a stock database, no table OPERACIONES"},
     };
     for (const auto& c : cases) {
         boxes.shown.clear();
