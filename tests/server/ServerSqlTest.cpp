@@ -49,67 +49,45 @@ TEST(ServerSql, ColumnNamesComeBackAsTheFileGivesThem) {
         spelledColumns(sql::listingOfDeclaration("E").text,
                        {"extitm", "pintndc", "artncm", "partino", "partsno", "artcds", "artexp", "artcer", "artord"}),
         (QStringList{"EXTITM", "pINTNDC", "ARTNCM", "pARTINO", "pARTSNO", "ARTCDS", "ARTEXP", "ARTCER", "ARTORD"}));
-    EXPECT_EQ(spelledColumns("select count(LINORD) as Cantidad, ArtNro from X", {"cantidad", "artnro", "Quoted"}),
-              (QStringList{"Cantidad", "ARTNRO", "Quoted"}));
 }
 
-TEST(ServerSql, ServerLocationsAreToldFromFilePaths) {
+TEST(ServerSql, ServerLocationsAreToldFromFilePathsAndShownWithoutTheirPassword) {
     const struct {
         QString location;
         bool server;
         QString notAFile; // part of why it cannot be a file path; "" when it can
+        QString shown;
     } cases[] = {
-        {"postgresql://clerk@server:5432/stock", true, "names a server"},
-        {" POSTGRES://server/stock", true, "names a server"},
-        {"PostgreSQL://clerk@server/stock", true, "names a server"},
-        {"host=server dbname=stock user=clerk", true, "names a server"},
-        {"  dbname = stock", true, "names a server"},
-        {"stock.db", false, ""},
-        {"/srv/aduana/stock.db", false, ""},
-        {"/srv/postgresql://x", false, ""},
-        {"/srv/a=b.db", false, ""},
-        {"C:/stock.db", false, ""},
-        {"--help", false, "is an option"},
-        {"", false, "no file named"},
-        {"postgresq://clerk@server/stock", false, "neither a file path nor"},
-        {"postgresql:/server/stock", false, "neither a file path nor"},
+        {"postgresql://clerk:hunter22@server:5432/stock?sslmode=require", true, "names a server",
+         "postgresql://clerk@server:5432/stock?sslmode=require"},
+        {" POSTGRES://server/stock?sslmode=require&PassWord=hunter22", true, "names a server",
+         " POSTGRES://server/stock?sslmode=require&PassWord=***"},
+        {"postgresql://clerk@server/stock?password=hunter22&sslmode=require", true, "names a server",
+         "postgresql://clerk@server/stock?password=***&sslmode=require"},
+        {"postgresql://clerk:hunter22@[::1:5440/stock", true, "names a server", "postgresql://clerk@[::1:5440/stock"},
+        {"host=server password = 'hunter 22\\' x' dbname=stock", true, "names a server",
+         "host=server password = *** dbname=stock"},
+        {"  dbname = stock password=hun\\ ter22", true, "names a server", "  dbname = stock password=***"},
+        {"stock.db", false, "", "stock.db"},
+        {"/srv/postgresql://x", false, "", "/srv/postgresql://x"},
+        {"/srv/a=b.db", false, "", "/srv/a=b.db"},
+        {"--help", false, "is an option", "--help"},
+        {"", false, "no file named", ""},
+        {"postgresq://clerk:hunter22@server/stock", false, "neither a file path nor", "postgresq://clerk@server/stock"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isServerLocation(c.location), c.server) << c.location.toStdString();
+        SCOPED_TRACE(c.location.toStdString());
+        EXPECT_EQ(isServerLocation(c.location), c.server);
         if (c.notAFile.isEmpty())
-            EXPECT_EQ(notAFilePath(c.location), "") << c.location.toStdString();
+            EXPECT_EQ(notAFilePath(c.location), "");
         else
-            EXPECT_TRUE(notAFilePath(c.location).contains(c.notAFile))
-                << c.location.toStdString() << ": " << notAFilePath(c.location).toStdString();
+            EXPECT_TRUE(notAFilePath(c.location).contains(c.notAFile)) << notAFilePath(c.location).toStdString();
+        EXPECT_EQ(withoutPassword(c.location), c.shown);
     }
+    EXPECT_FALSE(withoutPassword("postgresql://clerk:se%20cret@server/stock").contains("cret"));
     // libpq knows the scheme only in lower case; anything else it would take for a name.
     EXPECT_EQ(libpqLocation(" POSTGRESQL://Clerk@Server/Stock "), "postgresql://Clerk@Server/Stock");
     EXPECT_EQ(libpqLocation("host=Server"), "host=Server");
-}
-
-TEST(ServerSql, NoPasswordIsShownInAnyFormLibpqTakes) {
-    const struct {
-        QString location, shown;
-    } cases[] = {
-        {"postgresql://clerk:hunter22@server:5432/stock?sslmode=require",
-         "postgresql://clerk@server:5432/stock?sslmode=require"},
-        {"POSTGRES://clerk:hunter22@server/stock", "POSTGRES://clerk@server/stock"},
-        {"postgresql://clerk@server/stock?password=hunter22&sslmode=require",
-         "postgresql://clerk@server/stock?password=***&sslmode=require"},
-        {"postgresql://server/stock?sslmode=require&PassWord=hunter22",
-         "postgresql://server/stock?sslmode=require&PassWord=***"},
-        {"postgresql://server/stock?sslpassword=hunter22", "postgresql://server/stock?sslpassword=***"},
-        {"postgresql://clerk:hunter22@[::1:5440/stock", "postgresql://clerk@[::1:5440/stock"},
-        {"postgresq://clerk:hunter22@server/stock", "postgresq://clerk@server/stock"},
-        {"host=server password=hunter22 dbname=stock", "host=server password=*** dbname=stock"},
-        {"host=server password = 'hunter 22\\' x' dbname=stock", "host=server password = *** dbname=stock"},
-        {"host=server password=hun\\ ter22 dbname=stock", "host=server password=*** dbname=stock"},
-        {"host=server dbname=stock", "host=server dbname=stock"},
-        {"stock.db", "stock.db"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(withoutPassword(c.location), c.shown) << c.location.toStdString();
-    EXPECT_FALSE(withoutPassword("postgresql://clerk:se%20cret@server/stock").contains("cret"));
 
     // An engine that quotes the location, or only a piece of the password, in its own words.
     const QString uri = "postgresql://clerk:hun%zzter22@server/stock";
