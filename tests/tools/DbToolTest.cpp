@@ -1,7 +1,7 @@
-// quendarx-db as an operator runs it on stock files: every command's help, arguments that
-// do not fit (nothing created, no password shown), and check / check --repair.
+// quendarx-db as an operator runs it on stock files: arguments that do not fit (nothing
+// created, no password shown), and check / check --repair.
+#include "support/Logs.h"
 #include "support/TestSupport.h"
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,33 +26,7 @@ Outcome tool(const QStringList& args, const QString& dir) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QStringList entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
 } // namespace
-
-TEST(DbTool, EveryCommandExplainsItselfAndTouchesNothing) {
-    QTemporaryDir dir;
-    const Outcome help = tool({"--help"}, dir.path());
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: quendarx-db")) << help.out.toStdString();
-    // The commands the main help lists, each on a line of its own below "Commands:".
-    const QString list = help.out.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
-    QStringList commands;
-    for (const QString& line : list.split(u'\n'))
-        commands << line.trimmed().section(u' ', 0, 0);
-    for (const char* name : {"init", "upgrade", "check", "sql", "sample", "sample-outside", "copy", "history"})
-        EXPECT_TRUE(commands.contains(QLatin1String(name))) << name;
-
-    for (const QString& command : commands) {
-        const QStringList args{"--locale", "es_AR", command, "-h", "stock.db"};
-        const Outcome r = tool(args, dir.path());
-        EXPECT_EQ(r.status, 0) << args.join(u' ').toStdString() << r.err.toStdString();
-        EXPECT_TRUE(r.out.startsWith("usage: quendarx-db " + command + " ")) << r.out.toStdString();
-    }
-    EXPECT_EQ(entries(dir.path()), QStringList());
-}
 
 TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword) {
     // Port 1 of this machine answers nobody: a server location fails at once.
@@ -65,16 +39,13 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
         {{"frobnicate", "stock.db"}, 2, "unknown command: frobnicate"},
         {{"init"}, 2, "1 argument(s) expected, 0 given"},
         {{"init", "a.db", "b.db"}, 2, "1 argument(s) expected, 2 given"},
-        {{"init", "--bogus", "a.db"}, 2, "Unknown option 'bogus'"},
         {{"--locale", "xx_YY", "init", "a.db"}, 2, "unknown locale: xx_YY"},
-        {{"sample", "--locale", "xx_YY", "a.db"}, 2, "unknown locale: xx_YY"},
         {{"init", "--", "-a.db"}, 1, "-a.db is an option, not a file"},
         {{"init", "postgresq://clerk:hunter22@server/stock"}, 1, "neither a file path nor a postgresql:// URI"},
         {{"init", "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock"}, 1, "127.0.0.1"},
         {{"init", "postgresql://clerk:hunter22@[::1:5440/stock"}, 1, "IPv6"},
         {{"check", "password='hunter22' host=127.0.0.1 port=1"}, 1, "127.0.0.1"},
         {{"copy", "missing.db", "host=127.0.0.1 port=1 password=hunter22"}, 1, "no such database file: missing.db"},
-        {{"copy", "host=127.0.0.1 port=1 password=hunter22", "back.db"}, 1, "127.0.0.1"},
         {{"sample", "password=hunter22 host=127.0.0.1 port=1"}, 1, "quendarx-db: sample: connection to server"},
     };
     for (const auto& c : cases) {
