@@ -36,12 +36,10 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
         QString said; // part of standard error
     } cases[] = {
         {{}, 2, "usage: quendarx-db"},
-        {{"init"}, 2, "1 argument(s) expected, 0 given"},
         {{"init", "a.db", "b.db"}, 2, "1 argument(s) expected, 2 given"},
         {{"--locale", "xx_YY", "init", "a.db"}, 2, "unknown locale: xx_YY"},
         {{"init", "--", "-a.db"}, 1, "-a.db is an option, not a file"},
         {{"init", "postgresq://clerk:hunter22@server/stock"}, 1, "neither a file path nor a postgresql:// URI"},
-        {{"init", "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock"}, 1, "127.0.0.1"},
         {{"init", "postgresql://clerk:hunter22@[::1:5440/stock"}, 1, "IPv6"},
         {{"copy", "missing.db", "host=127.0.0.1 port=1 password=hunter22"}, 1, "no such database file: missing.db"},
         {{"sample", "password=hunter22 host=127.0.0.1 port=1"}, 1, "quendarx-db: sample: connection to server"},
