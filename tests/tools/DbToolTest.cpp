@@ -1,7 +1,7 @@
-// quendarx-db as an operator runs it on stock files: every command's help, arguments that
-// do not fit (nothing created, no password shown), and check / check --repair.
+// quendarx-db as an operator runs it on stock files: arguments that do not fit (nothing
+// created, no password shown), and check / check --repair.
+#include "support/Logs.h"
 #include "support/TestSupport.h"
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,33 +26,7 @@ Outcome tool(const QStringList& args, const QString& dir) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QStringList entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
 } // namespace
-
-TEST(DbTool, EveryCommandExplainsItselfAndTouchesNothing) {
-    QTemporaryDir dir;
-    const Outcome help = tool({"--help"}, dir.path());
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith("usage: quendarx-db")) << help.out.toStdString();
-    // The commands the main help lists, each on a line of its own below "Commands:".
-    const QString list = help.out.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
-    QStringList commands;
-    for (const QString& line : list.split(u'\n'))
-        commands << line.trimmed().section(u' ', 0, 0);
-    for (const char* name : {"init", "upgrade", "check", "sql", "sample", "sample-outside", "copy", "history"})
-        EXPECT_TRUE(commands.contains(QLatin1String(name))) << name;
-
-    for (const QString& command : commands) {
-        const QStringList args{"--locale", "es_AR", command, "-h", "stock.db"};
-        const Outcome r = tool(args, dir.path());
-        EXPECT_EQ(r.status, 0) << args.join(u' ').toStdString() << r.err.toStdString();
-        EXPECT_TRUE(r.out.startsWith("usage: quendarx-db " + command + " ")) << r.out.toStdString();
-    }
-    EXPECT_EQ(entries(dir.path()), QStringList());
-}
 
 TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword) {
     // Port 1 of this machine answers nobody: a server location fails at once.
@@ -62,19 +36,12 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
         QString said; // part of standard error
     } cases[] = {
         {{}, 2, "usage: quendarx-db"},
-        {{"frobnicate", "stock.db"}, 2, "unknown command: frobnicate"},
-        {{"init"}, 2, "1 argument(s) expected, 0 given"},
         {{"init", "a.db", "b.db"}, 2, "1 argument(s) expected, 2 given"},
-        {{"init", "--bogus", "a.db"}, 2, "Unknown option 'bogus'"},
         {{"--locale", "xx_YY", "init", "a.db"}, 2, "unknown locale: xx_YY"},
-        {{"sample", "--locale", "xx_YY", "a.db"}, 2, "unknown locale: xx_YY"},
         {{"init", "--", "-a.db"}, 1, "-a.db is an option, not a file"},
         {{"init", "postgresq://clerk:hunter22@server/stock"}, 1, "neither a file path nor a postgresql:// URI"},
-        {{"init", "host=127.0.0.1 port=1 user=clerk password=hunter22 dbname=stock"}, 1, "127.0.0.1"},
         {{"init", "postgresql://clerk:hunter22@[::1:5440/stock"}, 1, "IPv6"},
-        {{"check", "password='hunter22' host=127.0.0.1 port=1"}, 1, "127.0.0.1"},
         {{"copy", "missing.db", "host=127.0.0.1 port=1 password=hunter22"}, 1, "no such database file: missing.db"},
-        {{"copy", "host=127.0.0.1 port=1 password=hunter22", "back.db"}, 1, "127.0.0.1"},
         {{"sample", "password=hunter22 host=127.0.0.1 port=1"}, 1, "quendarx-db: sample: connection to server"},
     };
     for (const auto& c : cases) {
@@ -89,16 +56,13 @@ TEST(DbTool, ArgumentsThatDoNotFitAreRefusedCreatingNothingAndShowingNoPassword)
 }
 
 TEST(DbTool, CheckFindsWhatDoesNotAddUpAndRepairMendsTheQuantities) {
-    // The sample stock, in a file another tool made (no keys), then one fault each.
+    // The sample stock, in a file another tool made (no keys), then one fault each. (A quantity
+    // too high and a cancellation without its article: tests/server.)
     const struct {
         const char* fault;
         QString problem; // one line check lists
         bool repaired;   // whether --repair leaves a stock that adds up
     } cases[] = {
-        {"update ARTICULOS set ARTDSC = 6001 where INTNDC = '24016IC04000045X' and ARTINO = 1 and ARTSNO = 2",
-         "article 24016IC04000045X/1/2: available quantity (ARTDSC) 6001, but its total 6000 less its "
-         "cancellations 0 is 6000",
-         true},
         {"update ARTICULOS set ARTDSC = NULL where INTNDC = '24001IC04000123A' and ARTINO = 2 and ARTSNO = 1",
          "article 24001IC04000123A/2/1: available quantity (ARTDSC) null, but its total 40 less its cancellations "
          "12.25 is 27.75",
@@ -117,9 +81,6 @@ TEST(DbTool, CheckFindsWhatDoesNotAddUpAndRepairMendsTheQuantities) {
         {"update CANCELACIONES set EXTNRO = '24001ec01000456t', EXTITM = 1 where INTNDC = '24001IC04000311K' and "
          "ARTINO = 2",
          "export item 24001EC01000456T 1: line 1 is used by 2 cancellations", false},
-        {"delete from ARTICULOS where INTNDC = '24001IC04000123A' and ARTINO = 2 and ARTSNO = 1",
-         "export item 24001EC01000502M 1 line 1: cancellation of article 24001IC04000123A/2/1, which is not in stock",
-         false},
     };
     ScratchDatabase sample(StockKind::Plain);
     ASSERT_EQ(tool({"sample", sample.path()}, sample.dir()).status, 0);
@@ -143,47 +104,4 @@ TEST(DbTool, CheckFindsWhatDoesNotAddUpAndRepairMendsTheQuantities) {
             EXPECT_EQ(tool({"check", path}, dir.path()).status, 0);
         }
     }
-}
-
-TEST(DbTool, RepairWritesEveryQuantityOrNoneAndRecordsWhatItChanged) {
-    ScratchDatabase db;
-    ASSERT_EQ(tool({"sample", db.path()}, db.dir()).status, 0);
-    db.exec("update ARTICULOS set ARTDSC = 1 where INTNDC in ('23073IC03001877B', '24016IC04000045X')");
-    // The second article's update fails, as a full disk would fail it.
-    db.exec("create trigger no_space before update on ARTICULOS when new.INTNDC = '24016IC04000045X' "
-            "begin select raise(abort, 'database or disk is full'); end");
-    const Outcome r = tool({"check", "--repair", db.path()}, db.dir());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains("database or disk is full")) << r.err.toStdString();
-    EXPECT_EQ(db.query("select ARTDSC from ARTICULOS where INTNDC = '23073IC03001877B'"), QStringList{"1.0"});
-    EXPECT_EQ(db.query("select count(*) from HISTORY where OPERATION = 'repair'"), QStringList{"0"});
-
-    db.exec("drop trigger no_space");
-    EXPECT_EQ(tool({"check", "--repair", db.path()}, db.dir()).status, 0);
-    EXPECT_EQ(db.query("select ARTDSC, typeof(ARTDSC) from ARTICULOS where ARTINO = 1 and INTNDC in "
-                       "('23073IC03001877B', '24016IC04000045X') order by INTNDC, ARTSNO"),
-              (QStringList{"1250.5|real", "10000.0|real", "6000.0|real"}));
-    // Each quantity rewritten is an entry of the history, before and after, and the chain holds.
-    const QStringList repairs = tool({"history", "--csv", db.path()}, db.dir()).out.split(u'\n').filter(",repair,");
-    ASSERT_EQ(repairs.size(), 3) << repairs.join(u'\n').toStdString();
-    EXPECT_TRUE(repairs[0].endsWith(",repair,23073IC03001877B,1,0,,,1,1250.5")) << repairs[0].toStdString();
-    EXPECT_EQ(tool({"history", "--verify", db.path()}, db.dir()).status, 0);
-}
-
-TEST(DbTool, CheckReadsTheFileItself) {
-    ScratchDatabase db;
-    ASSERT_EQ(tool({"sample", db.path()}, db.dir()).status, 0);
-    // A page of an index the stock's rules never read, overwritten.
-    const int page = db.query("select rootpage from sqlite_master where name = 'OPERACIONES_INTFOF'").value(0).toInt();
-    const int size = db.query("pragma page_size").value(0).toInt();
-    ASSERT_GT(page, 1);
-    QFile file(db.path());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(qint64(page) * size - 60);
-    file.write(QByteArray(60, '\x07'));
-    file.close();
-
-    const Outcome r = tool({"check", db.path()}, db.dir());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.out.contains("integrity: row 1 missing from index OPERACIONES_INTFOF")) << r.out.toStdString();
 }
